@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing drillpad needs on Debian 12, where it is missing.
+# Extra packages that parts of the test suite need are listed in tools/packages.txt.
 # Run as root, or as a user who may use sudo.
 set -euo pipefail
 

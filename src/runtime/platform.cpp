@@ -94,22 +94,21 @@ class LinuxPlatform final : public Platform {
     return DEFAULT_COLUMNS;
   }
 
-  void pause_briefly() override {
-    timespec pause{0, KEY_PROMPT_PAUSE_NS};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-      handle_pending_interrupt();
-    }
-  }
-
-  void read_key_without_echo() override {
+  void wait_for_key() override {
     termios saved{};
     const bool is_terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (is_terminal) {
+      // Echo goes off before the pause, so that keys typed during it do not show.
       termios raw = saved;
       raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    timespec pause{0, KEY_PROMPT_PAUSE_NS};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR && g_pending_signal == 0) {
+    }
+    if (is_terminal) {
       ::tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed before the prompt do not count
     }
     char key = 0;

@@ -94,10 +94,9 @@ class Platform {
   // The column count of the terminal on standard output; 80 when it is not a terminal or unknown.
   virtual int console_columns() = 0;
 
-  // The short pause before the key is read.
-  virtual void pause_briefly() = 0;
-  // Discards keys typed so far, reads one key without echo and leaves the terminal as it was.
-  virtual void read_key_without_echo() = 0;
+  // The wait after a report at the terminal: echo off, a short pause (a sleep), keys typed so far
+  // discarded, one key read without echo; the terminal is left as it was found.
+  virtual void wait_for_key() = 0;
 
   virtual PrinterOpenResult open_printer(const PrinterTarget& target) = 0;
 

@@ -148,8 +148,7 @@ void fatal_error(std::uint16_t error) {
   if (g_error_code != 0 && g_stdin_is_console && g_stdout_is_console) {
     write_out(LINE_END);
     write_out(lookup_message(MSG_HIT_ANY_KEY));
-    platform().pause_briefly();
-    platform().read_key_without_echo();
+    platform().wait_for_key();
     write_out(LINE_END);
   }
 

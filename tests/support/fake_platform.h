@@ -44,7 +44,6 @@ class FakePlatform final : public runtime::Platform {
   int printer_opens = 0;
   int printer_finishes = 0;
   int printer_abandons = 0;
-  int pauses = 0;
   int keys_read = 0;
   std::optional<runtime::PrinterTarget> opened_target;
 
@@ -62,8 +61,7 @@ class FakePlatform final : public runtime::Platform {
   void write_standard_output(const std::uint8_t* bytes, std::size_t count) override;
   bool is_console(runtime::StandardHandle handle) override;
   int console_columns() override { return columns; }
-  void pause_briefly() override { ++pauses; }
-  void read_key_without_echo() override { ++keys_read; }
+  void wait_for_key() override { ++keys_read; }
   runtime::PrinterOpenResult open_printer(const runtime::PrinterTarget& target) override;
   void install_interrupt_handler(void (* /*cleanup*/)()) override {}
   [[noreturn]] void exit_process(int status) override { throw ProcessExit{status}; }

@@ -35,7 +35,6 @@ TEST(FatalError, ReportsMessageModuleAndLocationWithoutPromptWhenRedirected) {
   FakePlatform fake;
   EXPECT_EQ(fake.run(fail_with_overflow), 1);
   EXPECT_EQ(fake.standard_output, "\r\nOverflow in module DRILLPAD at address 0C1D:0048\r\n");
-  EXPECT_EQ(fake.pauses, 0);
   EXPECT_EQ(fake.keys_read, 0);
 }
 
@@ -54,7 +53,6 @@ TEST(FatalError, PromptsForAKeyOnlyWhenBothHandlesAreTerminals) {
     const std::string report = "\r\nOverflow in module DRILLPAD at address 0C1D:0048\r\n";
     if (c.prompt) {
       EXPECT_EQ(fake.standard_output, report + "\r\nHit any key to return to system\r\n");
-      EXPECT_EQ(fake.pauses, 1);
       EXPECT_EQ(fake.keys_read, 1);
     } else {
       EXPECT_EQ(fake.standard_output, report);
