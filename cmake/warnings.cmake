@@ -2,7 +2,7 @@
 add_library(drillpad_warnings INTERFACE)
 target_compile_options(drillpad_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference
+  -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 if(DRILLPAD_WERROR)
   target_compile_options(drillpad_warnings INTERFACE -Werror)

@@ -56,10 +56,13 @@ def base_environment(**extra: str) -> dict:
 
 
 def clock_environment(hhmmss_cc: str, date: str = "2026-03-14") -> dict:
-    """Environment that freezes the clock at the local time "HH:MM:SS.CC" through libfaketime."""
+    """Environment that freezes the clock at the local time "HH:MM:SS.CC" through libfaketime.
+
+    The time is given in the middle of its hundredth (".CC5"): libfaketime reads the fraction as a
+    binary floating-point number, and .10 alone can come out as 0.0999999 s."""
     return {
         "LD_PRELOAD": FAKETIME_LIBRARY,
-        "FAKETIME": f"{date} {hhmmss_cc}",
+        "FAKETIME": f"{date} {hhmmss_cc}5",
         "FAKETIME_DONT_FAKE_MONOTONIC": "1",
         "DONT_FAKE_MONOTONIC": "1",
     }
