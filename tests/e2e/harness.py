@@ -50,7 +50,9 @@ class Run:
 
 def base_environment(**extra: str) -> dict:
     """A small environment: PATH, a fixed time zone, and no printer setting unless given."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LC_ALL": "C"}
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LC_ALL": "C",
+           # A sanitizer build must accept the preloaded clock and fault libraries.
+           "ASAN_OPTIONS": "verify_asan_link_order=0"}
     env.update(extra)
     return env
 
