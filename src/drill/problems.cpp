@@ -48,14 +48,11 @@ Problem draw_problem(float drill_kind) {
       problem.operator_text,
       runtime::substring(OPERATOR_SYMBOLS, runtime::round_to_int16(operator_number), 1));
 
-  if (runtime::text_equals(problem.operator_text, "+")) {
-    // nothing to shape
-  } else if (runtime::text_equals(problem.operator_text, "-")) {
+  // Sums, products and the empty operator text need no shaping.
+  if (runtime::text_equals(problem.operator_text, "-")) {
     if (compare_numbers(problem.right, problem.left) == Comparison::greater) {
       std::swap(problem.left, problem.right);  // the difference is never negative
     }
-  } else if (runtime::text_equals(problem.operator_text, "*")) {
-    // nothing to shape
   } else if (runtime::text_equals(problem.operator_text, "/")) {
     problem.left = problem.left * problem.right;  // the quotient is the drawn left operand
   }

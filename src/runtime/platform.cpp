@@ -46,6 +46,18 @@ class LinuxPlatform final : public Platform {
     tail_.push_back('\r');
   }
 
+  void start_up() override {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+        // open() takes the lowest free number, which is this one.
+        const int replacement = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (replacement != fd && replacement >= 0) {
+          ::close(replacement);
+        }
+      }
+    }
+  }
+
   ClockReading read_clock() override {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -148,7 +160,10 @@ class LinuxPlatform final : public Platform {
       ::sigaction(signal_number, &action, nullptr);
     }
     // A closed pipe on standard output is an ignored write failure, not a reason to die.
-    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
   }
 
   [[noreturn]] void exit_process(int status) override {
@@ -180,8 +195,11 @@ void handle_pending_interrupt() {
     cleanup();
   }
   // End with the signal's own status, as the shell expects of an interrupted command.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal_number, &fallback, nullptr);
+  (void)::raise(signal_number);
   ::_exit(128 + signal_number);
 }
 

@@ -80,6 +80,10 @@ class Platform {
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
+  // Readies the process before anything else runs. On Linux: a standard handle that was closed
+  // is opened on /dev/null, so that no device the program opens later can take its number.
+  virtual void start_up() {}
+
   virtual ClockReading read_clock() = 0;
 
   // The command-line tail as the program sees it: the arguments after the program name joined by

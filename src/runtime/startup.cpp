@@ -86,6 +86,7 @@ void start_program(void (*main_module)()) {
   g_error_code = 0;
   g_ending = false;
   g_current_step = {};
+  platform().start_up();
 
   // A user who sets NO87 to a text sees it first, as the floating-point set-up always did.
   if (const auto no87 = platform().environment("NO87")) {

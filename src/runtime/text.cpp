@@ -47,7 +47,7 @@ Text substring(std::string_view text, std::int16_t start, std::int16_t length) {
   }
   const auto first = static_cast<std::size_t>(start - 1);
   if (first >= text.size()) {
-    return Text();
+    return {};
   }
   return make_text(text.substr(first, static_cast<std::size_t>(length)));
 }
