@@ -100,6 +100,7 @@ class PtySession:
     def __init__(self, args, env):
         self.master, slave = pty.openpty()
         self.slave_name = os.ttyname(slave)
+        self.initial_settings = termios.tcgetattr(slave)  # before the program can change them
         self.process = subprocess.Popen([BINARY, *args], env=env, stdin=slave, stdout=slave,
                                         stderr=subprocess.PIPE, start_new_session=True)
         self._slave = slave

@@ -87,7 +87,7 @@ class FailureReport(unittest.TestCase):
     def test_at_a_terminal_the_report_waits_for_one_key_and_restores_the_terminal(self):
         session = harness.PtySession(["1E39"], harness.base_environment())
         try:
-            before = session.terminal_settings()
+            before = session.initial_settings
             session.read_until(b"Hit any key to return to system")
             # A key typed while the prompt pauses is discarded: the program still waits after it.
             session.send(b"early")
