@@ -30,6 +30,7 @@ ROW_BREAK = "0C1D:00C6"
 EJECT = "0C1D:00D8"
 ANSWER_CELL = "0C1D:00FC"
 ANSWER_ROW_BREAK = "0C1D:010E"
+END = "0C1D:0120"
 
 # Status lines of a parallel port as the port-status request gives them.
 PAPER_OUT = 0x30  # paper-out line high (the printer still selected)
@@ -219,6 +220,14 @@ class WriteFaults(unittest.TestCase):
                 self.assertEqual((run.status, run.stdout), (harness.EXIT_PRINTED, b""))
                 self.assertEqual(run.delivered, reference_sheet())
                 self.assertEqual(run.log.count(f"fail {settings['error']}"), settings["times"])
+
+    @unittest.skipUnless(FAKE_PORT_LIBRARY, "no fake port library")
+    def test_a_close_that_fails_is_reported_not_counted_as_printed(self):
+        run = run_on_fake_port(close_error="EIO")
+        self.assertEqual(run.stdout, report("Device I/O error", END))
+        self.assertEqual(run.status, harness.EXIT_ERROR)
+        self.assertEqual(run.delivered, reference_sheet())
+        self.assertEqual(run.log.count(closed_after(SHEET_SIZE, SHEET_SIZE)), 1)
 
     def test_a_full_device_is_out_of_paper_but_a_full_file_is_an_io_error(self):
         for destination, message in (("/dev/full", "Out of paper"),

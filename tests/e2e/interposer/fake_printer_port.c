@@ -15,6 +15,7 @@
  *   FAKE_LP_FAIL_AT     0-based number of the byte whose write fails
  *   FAKE_LP_ERROR       errno name of that failure, or ZERO for a write that takes nothing
  *   FAKE_LP_TIMES       how many tries fail (open or write); unset: every one
+ *   FAKE_LP_CLOSE_ERROR errno name with which the close fails (the descriptor is closed)
  *   FAKE_LP_STATUS      the status byte LPGETSTATUS gives (e.g. 0x30); unset: it fails (EIO)
  *   FAKE_LP_POLL        "ready": poll always says there is room (as a driver without poll does)
  *   FAKE_LP_FAST_CLOCK  "1": poll and nanosleep return at once and move CLOCK_MONOTONIC on by
@@ -272,6 +273,12 @@ int close(int fd) {
     log_event("close writes=%ld bytes=%ld waited=%lldms", write_calls, bytes_accepted,
               clock_offset_ns / 1000000LL);
     fake_fd = -1;
+    const int error = errno_setting("FAKE_LP_CLOSE_ERROR");
+    if (error != 0) {
+      next(fd);
+      errno = error;
+      return -1;
+    }
   }
   return next(fd);
 }
