@@ -76,12 +76,13 @@ class ExactDecimal {
 // Adds one unit in the last place of a digit string; true if it carried out of the first digit
 // (the string is then all zeros).
 bool increment(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
+  for (std::size_t i = digits.size(); i > 0; --i) {
+    char& digit = digits[i - 1];
+    if (digit != '9') {
+      ++digit;
       return false;
     }
-    *it = '0';
+    digit = '0';
   }
   return true;
 }
