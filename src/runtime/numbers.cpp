@@ -217,8 +217,8 @@ Extended scale_by_digit(const Extended& x, int digit, std::size_t group_start, b
   return x * factor;
 }
 
-// M × 10^k, formed as the old run time formed it: M times the table powers for the octal digits
-// of |k|, lowest first, each product rounded to 64 bits.
+// M × 10^k in extended precision: M times the table powers for the octal digits of |k|, lowest
+// digit first, each product rounded to 64 bits. With |k| <= 346 the digits stay within the table.
 Extended scale_decimal(std::uint64_t m, int k) {
   const bool negative = k < 0;
   const int magnitude = negative ? -k : k;

@@ -104,12 +104,15 @@ class TypedArguments(unittest.TestCase):
                 self.assertEqual(worksheet.count(operator), 60)
 
     def test_five_and_values_that_round_to_five_give_a_mixed_drill(self):
+        # 60 problems of one operation in a mixed drill would happen about once in 4^59 runs.
         for typed in ("5", "5.0000001", "4.9999999"):
             with self.subTest(typed=typed):
-                run = harness.run([typed], clock="09:30:00.00")
+                run = harness.run([typed])
                 self.assertEqual(run.status, harness.EXIT_PRINTED)
-                self.assertEqual(run.printed, harness.run(["5"], clock="09:30:00.00").printed)
-
+                worksheet = run.printed.split(b"\x0c")[0]
+                used = [op for op in (b" + ", b" - ", b" * ", b" / ") if op in worksheet]
+                self.assertGreater(len(used), 1)
+                self.assertEqual(sum(worksheet.count(op) for op in used), 60)
 
 if __name__ == "__main__":
     unittest.main()

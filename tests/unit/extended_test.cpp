@@ -256,14 +256,16 @@ Big odd_neighbour(std::uint64_t s, bool above) {
 
 // Each entry s × 2^e is the nearest 64-bit value to its power, with no tie, exactly when the
 // power lies strictly between (2s - 1) × 2^(e-1) and (2s + 1) × 2^(e-1). Both sides are scaled
-// by a power of two (and for 10^-n by 10^n) so that every quantity is an integer.
+// by a power of two (and for 10^-n by 10^n) so that every quantity is an integer. The bound
+// below holds for a significand above 2^63; at 2^63 the neighbour below is only half an ulp away,
+// so such an entry is rejected outright (no power of ten has one).
 TEST(PowersOfTen, EveryEntryIsTheNearestExtendedValue) {
   for (std::size_t i = 0; i < POWER_OF_TEN_COUNT; ++i) {
     const int n = POWER_OF_TEN_EXPONENTS[i];
     const Big ten = Big::power_of_ten(n);
 
     const PowerOfTen& p = POSITIVE_POWERS_OF_TEN[i];
-    EXPECT_GE(p.significand, TOP) << "10^" << n;
+    EXPECT_GT(p.significand, TOP) << "10^" << n;
     const int half_ulp = p.exponent - 1;
     const Big scale = Big(1).shifted_left(half_ulp > 0 ? half_ulp : 0);
     const Big v = ten.shifted_left(half_ulp < 0 ? -half_ulp : 0);
@@ -272,7 +274,7 @@ TEST(PowersOfTen, EveryEntryIsTheNearestExtendedValue) {
         << "10^" << n;
 
     const PowerOfTen& r = NEGATIVE_POWERS_OF_TEN[i];
-    EXPECT_GE(r.significand, TOP) << "10^-" << n;
+    EXPECT_GT(r.significand, TOP) << "10^-" << n;
     ASSERT_LT(r.exponent, 0);
     const Big one = Big(1).shifted_left(1 - r.exponent);  // 2^(1-e): 10^-n scaled as above
     EXPECT_TRUE(odd_neighbour(r.significand, false).times(ten) < one &&
