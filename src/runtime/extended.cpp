@@ -229,17 +229,19 @@ std::partial_ordering operator<=>(const Extended& a, const Extended& b) {
     return a.negative ? std::partial_ordering::less : std::partial_ordering::greater;
   }
   std::strong_ordering magnitude = a.exponent <=> b.exponent;
-  if (magnitude == 0) {
+  if (std::is_eq(magnitude)) {
     magnitude = a.significand <=> b.significand;
   }
   if (a.negative) {
-    magnitude = 0 <=> magnitude;
+    magnitude = std::is_lt(magnitude)   ? std::strong_ordering::greater
+                : std::is_gt(magnitude) ? std::strong_ordering::less
+                                        : std::strong_ordering::equal;
   }
   return magnitude;
 }
 
 bool operator==(const Extended& a, const Extended& b) {
-  return (a <=> b) == 0;
+  return std::is_eq(a <=> b);
 }
 
 double to_double(const Extended& x, bool& overflowed) {

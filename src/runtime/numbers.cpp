@@ -1,6 +1,7 @@
 #include "runtime/numbers.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -345,10 +346,10 @@ float round_to_single(double x) {
 
 Comparison compare_numbers(const Extended& x, const Extended& y) {
   const auto order = x <=> y;
-  if (order < 0) {
+  if (std::is_lt(order)) {
     return Comparison::less;
   }
-  return order > 0 ? Comparison::greater : Comparison::equal;
+  return std::is_gt(order) ? Comparison::greater : Comparison::equal;
 }
 
 std::int32_t int32_remainder(std::int32_t dividend, std::int32_t divisor) {

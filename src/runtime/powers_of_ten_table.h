@@ -11,6 +11,7 @@
 //           the quotient lies in (2^65, 2^66)), rounded on its last two bits and the remainder.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -109,12 +110,7 @@ struct BigUnsigned {
   }
 
   constexpr bool is_zero() const {
-    for (const std::uint32_t limb : limbs) {
-      if (limb != 0) {
-        return false;
-      }
-    }
-    return true;
+    return std::all_of(limbs.begin(), limbs.end(), [](std::uint32_t limb) { return limb == 0; });
   }
 };
 
