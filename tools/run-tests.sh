@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds drillpad and runs the whole test suite: the optimised build, the same suite under the
-# address and undefined-behaviour sanitizers, the static checks, and each fuzz target for a
-# bounded time from its seed corpus. Set DRILLPAD_FUZZ_SECONDS to change that time (0 skips it).
+# address and undefined-behaviour sanitizers, the Debian package and its contents, the static
+# checks, and each fuzz target for a bounded time from its seed corpus. Set
+# DRILLPAD_FUZZ_SECONDS to change that time (0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${DRILLPAD_FUZZ_SECONDS:-60}
@@ -12,6 +13,9 @@ step "build and test (default preset)"
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+
+step "Debian package and manual page"
+bash tools/check-package.sh build/default
 
 step "build and test under the sanitizers (asan preset)"
 cmake --preset asan

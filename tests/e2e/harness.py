@@ -67,6 +67,8 @@ def clock_environment(hhmmss_cc: str, date: str = "2026-03-14") -> dict:
         "FAKETIME": f"{date} {hhmmss_cc}5",
         "FAKETIME_DONT_FAKE_MONOTONIC": "1",
         "DONT_FAKE_MONOTONIC": "1",
+        # A sanitizer build insists on coming first among the preloaded libraries.
+        "ASAN_OPTIONS": "verify_asan_link_order=0",
     }
 
 
