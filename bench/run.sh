@@ -2,11 +2,12 @@
 # Runs drillpad's benchmarks: builds the `bench` preset, runs the micro-benchmarks, then measures
 # the whole program against the least a process can do for the same job, and prints ratios.
 #
-#   bench/run.sh [--quick] [--no-micro] [--no-process]
+#   bench/run.sh [--quick] [--no-micro] [--no-process] [--program PATH]
 #
-#   --quick       fewer runs (a rough look, not numbers for the README)
-#   --no-micro    skip the Google Benchmark micro-benchmarks
-#   --no-process  skip the whole-process comparison
+#   --quick         fewer runs (a rough look, not numbers for the README)
+#   --no-micro      skip the Google Benchmark micro-benchmarks
+#   --no-process    skip the whole-process comparison
+#   --program PATH  compare another build of drillpad instead of build/bench/drillpad
 #
 # The whole-process comparison, each pair measured side by side with hyperfine, in rounds that
 # alternate the two commands so that a drift of the machine falls on both alike:
@@ -27,16 +28,22 @@ runs_usage=400
 warmup=20
 micro=1
 process=1
-for argument in "$@"; do
-  case "$argument" in
+program=
+while (($# > 0)); do
+  case "$1" in
     --quick) rounds=2 runs_sheet=30 runs_usage=100 warmup=5 ;;
     --no-micro) micro=0 ;;
     --no-process) process=0 ;;
+    --program)
+      program=$(realpath "${2:?--program needs a path}")
+      shift
+      ;;
     *)
-      echo "usage: bench/run.sh [--quick] [--no-micro] [--no-process]" >&2
+      echo "usage: bench/run.sh [--quick] [--no-micro] [--no-process] [--program PATH]" >&2
       exit 2
       ;;
   esac
+  shift
 done
 
 # --- what the benchmarks need, installed where missing (Debian)
@@ -59,7 +66,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
 build=$PWD/build/bench
-drillpad=$build/drillpad
+drillpad=${program:-$build/drillpad}
 sheet_baseline=$build/bench/baseline_sheet_writer
 usage_baseline=$build/bench/baseline_usage_writer
 
