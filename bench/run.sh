@@ -9,29 +9,30 @@
 #   --no-process    skip the whole-process comparison
 #   --program PATH  compare another build of drillpad instead of build/bench/drillpad
 #
-# The whole-process comparison, each pair measured side by side with hyperfine, in rounds that
-# alternate the two commands so that a drift of the machine falls on both alike:
+# The whole-process comparison, each pair measured side by side with hyperfine in many short
+# rounds, so that what else the machine is doing falls on both sides alike:
 #   sheet:  `drillpad 5` printing to DRILLPAD_PRINTER=file:PATH, against a C program that writes
 #           the same 3,363 bytes to a file with one write(2) each;
 #   usage:  `drillpad` without an argument, standard output on /dev/null, against a C program that
 #           writes the usage text with one write(2) per byte, as the console does.
-# For each pair: the ratio of median wall times, the ratio of instruction counts (callgrind; these
-# repeat exactly from run to run) and the difference of peak resident memory (/usr/bin/time -v).
+# For each pair: the wall-time ratio (the median over the rounds of each round's ratio of median
+# times, with the middle half of the round ratios), the ratio of instruction counts (callgrind;
+# they repeat exactly from run to run) and the difference of peak resident memory (/usr/bin/time).
 # Exits with status 1 when a target is missed: time within 1.2 times, memory within 1 MiB.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-rounds=5
-runs_sheet=100
-runs_usage=400
-warmup=20
+rounds=20
+runs_sheet=30
+runs_usage=150
+warmup=5
 micro=1
 process=1
 program=
 while (($# > 0)); do
   case "$1" in
-    --quick) rounds=2 runs_sheet=30 runs_usage=100 warmup=5 ;;
+    --quick) rounds=4 runs_sheet=20 runs_usage=60 warmup=3 ;;
     --no-micro) micro=0 ;;
     --no-process) process=0 ;;
     --program)
@@ -101,12 +102,9 @@ if ! cmp -s "$work/usage-drillpad.txt" "$work/usage-baseline.txt"; then
 fi
 
 # --- wall time: hyperfine without a shell, standard output on /dev/null, in alternating rounds
-measure_time() {  # name runs command baseline-command
-  local name=$1 runs=$2 round
-  for ((round = 1; round <= rounds; round++)); do
-    hyperfine --shell=none --ignore-failure --style=none --warmup "$warmup" --runs "$runs" \
-      --export-json "$work/$name-$round.json" "$3" "$4" >/dev/null 2>&1
-  done
+measure_time() {  # name round runs command baseline-command
+  hyperfine --shell=none --ignore-failure --style=none --warmup "$warmup" --runs "$3" \
+    --export-json "$work/$1-$2.json" "$4" "$5" >/dev/null 2>&1
 }
 
 # --- instruction counts: callgrind, every instruction from the first one in the dynamic loader
@@ -126,9 +124,15 @@ peak_memory() {  # command...
   echo "$peak"
 }
 
-echo "== whole process ($rounds rounds of $runs_sheet sheet runs and $runs_usage usage runs each)"
-measure_time sheet "$runs_sheet" "$drillpad 5" "$sheet_baseline $work/baseline.prn"
-measure_time usage "$runs_usage" "$drillpad" "$usage_baseline"
+shared_libraries() {  # program
+  ldd "$1" | awk '$1 !~ /^(linux-vdso|\/)/ { printf " %s", $1 }'
+}
+echo "== shared libraries: drillpad$(shared_libraries "$drillpad"); baselines$(shared_libraries "$sheet_baseline")"
+echo "== whole process ($rounds rounds of $runs_sheet sheet runs and $runs_usage usage runs a side)"
+for ((round = 1; round <= rounds; round++)); do
+  measure_time sheet "$round" "$runs_sheet" "$drillpad 5" "$sheet_baseline $work/baseline.prn"
+  measure_time usage "$round" "$runs_usage" "$drillpad" "$usage_baseline"
+done
 
 {
   echo "sheet_instructions $(instructions "$drillpad" 5) $(instructions "$sheet_baseline" "$work/baseline.prn")"
@@ -146,13 +150,12 @@ for line in open(f"{work}/counts.txt"):
     key, program, baseline = line.split()
     counts[key] = (int(program), int(baseline))
 
-def times(name):
-    program, baseline = [], []
+def round_ratios(name):
+    ratios = []
     for r in range(1, rounds + 1):
-        results = json.load(open(f"{work}/{name}-{r}.json"))["results"]
-        program += results[0]["times"]
-        baseline += results[1]["times"]
-    return program, baseline
+        program, baseline = json.load(open(f"{work}/{name}-{r}.json"))["results"]
+        ratios.append(statistics.median(program["times"]) / statistics.median(baseline["times"]))
+    return sorted(ratios)
 
 missed = False
 def verdict(ok):
@@ -160,17 +163,17 @@ def verdict(ok):
     missed |= not ok
     return "met" if ok else "MISSED"
 
-print(f"{'':8}{'time (median)':>16}{'time (mean)':>14}{'instructions':>15}{'peak memory':>22}")
+print(f"{'':8}{'time':>8}{'(middle half)':>16}{'instructions':>15}{'peak memory':>28}")
 for name, label in (("sheet", "drillpad 5 / sheet writer"), ("usage", "drillpad / usage writer")):
-    program, baseline = times(name)
-    median = statistics.median(program) / statistics.median(baseline)
-    mean = statistics.mean(program) / statistics.mean(baseline)
+    ratios = round_ratios(name)
+    quartiles = statistics.quantiles(ratios, n=4)
+    time = statistics.median(ratios)
     ins = counts[f"{name}_instructions"]
     mem = counts[f"{name}_memory"]
     extra = mem[0] - mem[1]
-    print(f"{name:8}{median:>15.2f}x{mean:>13.2f}x{ins[0] / ins[1]:>14.2f}x"
+    print(f"{name:8}{time:>7.2f}x{quartiles[0]:>9.2f}-{quartiles[2]:.2f}x{ins[0] / ins[1]:>14.2f}x"
           f"{extra:>+14d} KiB ({mem[0]} / {mem[1]})")
-    print(f"{'':8}time {verdict(median <= 1.2)} (target 1.2x), "
+    print(f"{'':8}time {verdict(time <= 1.2)} (target 1.2x), "
           f"memory {verdict(extra <= 1024)} (target +1024 KiB)   [{label}]")
 sys.exit(1 if missed else 0)
 EOF
