@@ -105,8 +105,8 @@ check "Maintainer is a name and an address" matches '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>
 check "Description has a summary and a long text" \
   matches $'^[a-z][^\n]{0,78}\n [^\n]{1,79}' "$(field Description)"
 depends="$(field Depends)"
-check "Depends names the C and C++ libraries the program links" \
-  matches '(^|, )libc6 \(>= [0-9.]+\).*libstdc\+\+6' "$depends"
+check "Depends names the C library the program links" matches '(^|, )libc6 \(>= [0-9.]+\)' "$depends"
+check "Depends leaves out the C++ run time, which is linked in" lacks 'libstdc\+\+|libgcc' "$depends"
 check "Depends leaves out the spooler library" lacks 'cups' "$depends"
 check "Suggests the spooler library" equal libcups2 "$(field Suggests)"
 

@@ -146,7 +146,7 @@ DecimalDigits decimal_digits(float value) {
   }
   // Half up on the exact value: the 17th digit alone decides, whatever follows it.
   if (total > SIGNIFICANT_DIGITS && exact.from_top(SIGNIFICANT_DIGITS) >= 5 && increment(digits)) {
-    digits = "1";
+    digits.assign(1, '1');  // not `= "1"`: GCC 12 at -O3 warns falsely (-Wrestrict) on that
     ++point;
   }
   const std::size_t last = digits.find_last_not_of('0');

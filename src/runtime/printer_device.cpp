@@ -105,7 +105,7 @@ class FdPrinter final : public PrinterDevice {
   FdPrinter& operator=(const FdPrinter&) = delete;
 
   DeviceStatus write_byte(std::uint8_t byte) override {
-    const milliseconds deadline = monotonic_now() + PRINTER_STALL_DEADLINE;
+    milliseconds deadline{};   // set at the first refusal: a byte taken at once reads no clock
     bool driver_polls = true;  // until its poll is seen to say "ready" for a write that is refused
     bool said_ready = false;
     for (;;) {
@@ -121,7 +121,11 @@ class FdPrinter final : public PrinterDevice {
       if (error != EAGAIN && error != EWOULDBLOCK) {
         return status_for_write_error(error);
       }
-      const milliseconds remaining = deadline - monotonic_now();
+      const milliseconds now = monotonic_now();
+      if (deadline == milliseconds::zero()) {
+        deadline = now + PRINTER_STALL_DEADLINE;
+      }
+      const milliseconds remaining = deadline - now;
       if (remaining <= milliseconds::zero()) {
         return status_after_stall();
       }
