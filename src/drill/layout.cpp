@@ -11,6 +11,17 @@ namespace {
 constexpr std::int32_t CELLS_PER_ROW = 3;
 constexpr int LINE_ENDS_PER_ROW_BREAK = 3;  // the row's own line end and two empty lines
 
+// Both cells begin alike: the left operand, the operator and the right operand, on the printer.
+runtime::UsingFormatter& begin_cell(std::string_view cell_template, const Problem& problem) {
+  runtime::select_printer();
+  runtime::UsingFormatter& formatter = runtime::using_formatter();
+  formatter.begin_line(cell_template);
+  formatter.put_number(problem.left);
+  formatter.put_text(problem.operator_text);
+  formatter.put_number(problem.right);
+  return formatter;
+}
+
 }  // namespace
 
 float& answer_result() {
@@ -19,13 +30,7 @@ float& answer_result() {
 }
 
 void print_worksheet_cell(const Problem& problem) {
-  runtime::select_printer();
-  runtime::UsingFormatter& formatter = runtime::using_formatter();
-  formatter.begin_line(WORKSHEET_TEMPLATE);
-  formatter.put_number(problem.left);
-  formatter.put_text(problem.operator_text);
-  formatter.put_number(problem.right);
-  formatter.end_line();
+  begin_cell(WORKSHEET_TEMPLATE, problem).end_line();
 }
 
 void print_answer_cell(const Problem& problem) {
@@ -42,12 +47,7 @@ void print_answer_cell(const Problem& problem) {
     result = problem.left / problem.right;
   }
 
-  runtime::select_printer();
-  runtime::UsingFormatter& formatter = runtime::using_formatter();
-  formatter.begin_line(ANSWER_TEMPLATE);
-  formatter.put_number(problem.left);
-  formatter.put_text(problem.operator_text);
-  formatter.put_number(problem.right);
+  runtime::UsingFormatter& formatter = begin_cell(ANSWER_TEMPLATE, problem);
   formatter.put_number(result);
   formatter.end_line();
 }

@@ -114,18 +114,8 @@ std::uint64_t round_to_format(const Extended& x, const BinaryFormat& format, boo
 
 }  // namespace
 
-Extended::Extended(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t biased = (bits >> 23U) & 0xFFU;
-  const std::uint32_t fraction = bits & 0x7FFFFFU;
-  negative = (bits >> 31U) != 0;
-  if (biased == 0) {
-    *this = from_parts(negative, fraction, -149);  // zero or subnormal
-  } else {
-    significand = std::uint64_t{fraction | 0x800000U} << 40U;
-    exponent = static_cast<std::int32_t>(biased) - 150 - 40;
-  }
-}
+// Every single is a double, exactly.
+Extended::Extended(float value) : Extended(static_cast<double>(value)) {}
 
 Extended::Extended(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
