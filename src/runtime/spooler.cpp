@@ -157,7 +157,7 @@ HttpPtr connect(const cups::Library& lib, cups::Dest* dest, bool by_uri, int tim
                 std::array<char, RESOURCE_SIZE>& resource) {
   cups::Http* http = nullptr;
   if (by_uri) {
-    http = lib.cupsConnectDest(dest, cups::CUPS_DEST_FLAGS_NONE, timeout_ms, nullptr,
+    http = lib.cupsConnectDest(dest, cups::CUPS_DEST_FLAGS_DEVICE, timeout_ms, nullptr,
                                resource.data(), resource.size(), nullptr, nullptr);
   } else {
     http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, cups::ADDRESS_FAMILY_ANY,
@@ -186,10 +186,17 @@ std::vector<std::string> strings_of(const cups::Library& lib, cups::Attribute* a
   return values;
 }
 
+// The URI that requests about the destination name: the spooler's URI of its queue, or the
+// printer URI the destination was made from.
+const char* uri_of(const cups::Library& lib, cups::Dest* dest, bool by_uri) {
+  return lib.cupsGetOption(by_uri ? "device-uri" : "printer-uri-supported", dest->num_options,
+                           dest->options);
+}
+
 DestinationReport ask_destination(const cups::Library& lib, cups::Http* http, cups::Dest* dest,
-                                  const char* resource) {
+                                  bool by_uri, const char* resource) {
   DestinationReport report;
-  const char* uri = lib.cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  const char* uri = uri_of(lib, dest, by_uri);
   if (uri == nullptr) {
     return report;
   }
@@ -381,7 +388,8 @@ PrinterOpenResult open_spooler(const std::string& destination) {
     return {status_for_ipp_error(lib.cupsLastError(), DeviceStatus::unavailable), nullptr};
   }
 
-  const DestinationReport report = ask_destination(lib, http.get(), dest.get(), resource.data());
+  const DestinationReport report =
+      ask_destination(lib, http.get(), dest.get(), by_uri, resource.data());
   handle_pending_interrupt();
   if (report.status != DeviceStatus::ok) {
     return {report.status, nullptr};
