@@ -93,7 +93,7 @@ inline constexpr int HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED = 1000;
 
 inline constexpr int IPP_PSTATE_STOPPED = 5;
 
-inline constexpr unsigned CUPS_DEST_FLAGS_DEVICE = 0x80;  // connect to the printer, not a spooler
-inline constexpr int ADDRESS_FAMILY_ANY = 0;              // AF_UNSPEC
+inline constexpr unsigned DEST_FLAGS_DEVICE = 0x80;  // connect to the printer, not a spooler
+inline constexpr int ADDRESS_FAMILY_ANY = 0;         // AF_UNSPEC
 
 }  // namespace drillpad::runtime::cups

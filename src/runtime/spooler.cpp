@@ -157,8 +157,8 @@ HttpPtr connect(const cups::Library& lib, cups::Dest* dest, bool by_uri, int tim
                 std::array<char, RESOURCE_SIZE>& resource) {
   cups::Http* http = nullptr;
   if (by_uri) {
-    http = lib.cupsConnectDest(dest, cups::CUPS_DEST_FLAGS_DEVICE, timeout_ms, nullptr,
-                               resource.data(), resource.size(), nullptr, nullptr);
+    http = lib.cupsConnectDest(dest, cups::DEST_FLAGS_DEVICE, timeout_ms, nullptr, resource.data(),
+                               resource.size(), nullptr, nullptr);
   } else {
     http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, cups::ADDRESS_FAMILY_ANY,
                             lib.cupsEncryption(), 1, timeout_ms, nullptr);
