@@ -186,8 +186,8 @@ std::vector<std::string> strings_of(const cups::Library& lib, cups::Attribute* a
   return values;
 }
 
-// The URI that requests about the destination name: the spooler's URI of its queue, or the
-// printer URI the destination was made from.
+// The URI by which requests name the destination: the spooler's URI of its queue, or the printer
+// URI the destination was made from.
 const char* uri_of(const cups::Library& lib, cups::Dest* dest, bool by_uri) {
   return lib.cupsGetOption(by_uri ? "device-uri" : "printer-uri-supported", dest->num_options,
                            dest->options);
@@ -215,17 +215,18 @@ DestinationReport ask_destination(const cups::Library& lib, cups::Http* http, cu
     return report;
   }
   report.status = DeviceStatus::ok;
-  if (cups::Attribute* state = lib.ippFindAttribute(response.get(), "printer-state", 0)) {
+  if (cups::Attribute* state =
+          lib.ippFindAttribute(response.get(), "printer-state", cups::IPP_TAG_ZERO)) {
     report.printer.state = lib.ippGetInteger(state, 0);
   }
-  report.printer.reasons =
-      strings_of(lib, lib.ippFindAttribute(response.get(), "printer-state-reasons", 0));
+  report.printer.reasons = strings_of(
+      lib, lib.ippFindAttribute(response.get(), "printer-state-reasons", cups::IPP_TAG_ZERO));
   if (cups::Attribute* accepting =
-          lib.ippFindAttribute(response.get(), "printer-is-accepting-jobs", 0)) {
+          lib.ippFindAttribute(response.get(), "printer-is-accepting-jobs", cups::IPP_TAG_ZERO)) {
     report.printer.accepting_jobs = lib.ippGetBoolean(accepting, 0) != 0;
   }
-  report.formats =
-      strings_of(lib, lib.ippFindAttribute(response.get(), "document-format-supported", 0));
+  report.formats = strings_of(
+      lib, lib.ippFindAttribute(response.get(), "document-format-supported", cups::IPP_TAG_ZERO));
   return report;
 }
 

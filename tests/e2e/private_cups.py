@@ -58,6 +58,7 @@ class PrivateCups:
         self.port = 0
         self.process: Optional[subprocess.Popen] = None
         self.root = ""
+        self.socket_path = ""
 
     # --- life cycle
 
@@ -76,6 +77,7 @@ class PrivateCups:
         os.chmod(backend, 0o700)  # a backend that only root may run is run as root
 
         self.port = free_loopback_port()
+        self.socket_path = os.path.join(r, "cups.sock")
         self._write("conf/cups-files.conf", f"""\
 ServerRoot {r}/conf
 ServerBin {r}/bin
@@ -93,6 +95,7 @@ Group lp
 """)
         self._write("conf/cupsd.conf", f"""\
 Listen 127.0.0.1:{self.port}
+Listen {self.socket_path}
 LogLevel debug
 AccessLogLevel all
 Browsing No

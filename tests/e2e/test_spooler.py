@@ -23,6 +23,8 @@ FIRST_BYTE = "0C1D:00A2"  # the first byte of the sheet, where the printer is op
 END = "0C1D:0120"  # the end of the run, where the job is finished
 SHEET_SIZE = 3363
 CLOCK = "12:00:00.00"
+# The clock is fixed with a preloaded library; a sanitizer build must let it come first.
+CLOCK_ENVIRONMENT = {"ASAN_OPTIONS": "verify_asan_link_order=0"}
 
 
 def require_private_spooler():
@@ -36,7 +38,7 @@ def require_private_spooler():
 
 def sheet_from_file() -> bytes:
     """The sheet of a run at CLOCK, printed to a file: what every printer must receive."""
-    run = harness.run(["5"], clock=CLOCK)
+    run = harness.run(["5"], env=harness.base_environment(**CLOCK_ENVIRONMENT), clock=CLOCK)
     assert run.status == harness.EXIT_PRINTED and run.printed is not None, run
     return run.printed
 
@@ -55,6 +57,7 @@ class SpoolerTestCase(unittest.TestCase):
     def drillpad(self, printer=None, clock=CLOCK, **env):
         if printer is not None:
             env["DRILLPAD_PRINTER"] = printer
+        env = {**CLOCK_ENVIRONMENT, **env}
         return harness.run(["5"], env=self.cups.client_environment(**env), printer_file=False,
                            clock=clock)
 
@@ -101,6 +104,8 @@ class PrintingToQueues(SpoolerTestCase):
             ("an empty DRILLPAD_PRINTER", {"DRILLPAD_PRINTER": "", "LPDEST": "by-lpdest"}, None,
              "by-lpdest"),
             ("the user's lpoptions", {}, "lpoptions", "by-lpoptions"),
+            ("the server on its local socket", {"CUPS_SERVER": self.cups.socket_path}, None,
+             "server-default"),
         ]
         for label, env, user_file, queue in cases:
             with self.subTest(label):
