@@ -65,13 +65,18 @@ class PrivateCups:
     def start(self):
         self.root = tempfile.mkdtemp(prefix="drillpad-cups-")
         r = self.root
+        # The spooler's filters run as the user lp: they must reach their programs, the spool and
+        # the configuration (cupsd sets the permissions of its own directories itself).
+        os.chmod(r, 0o711)
         for name in ("conf", "bin", "bin/backend", "spool", "spool/tmp", "cache", "state", "log",
                      "out", "client", "home"):
             os.makedirs(os.path.join(r, name), mode=0o700, exist_ok=True)
-        # The server's programs: the system's helpers, and only the test backend.
-        for name in ("daemon", "notifier"):
-            os.symlink(os.path.join(SYSTEM_SERVER_BIN, name), os.path.join(r, "bin", name))
-        os.makedirs(os.path.join(r, "bin", "filter"), mode=0o700)
+        for name in ("conf", "bin", "bin/backend"):
+            os.chmod(os.path.join(r, name), 0o755)
+        # The server's programs: the system's helpers and filters, and only the test backend.
+        for name in ("daemon", "notifier", "filter"):
+            if os.path.isdir(os.path.join(SYSTEM_SERVER_BIN, name)):
+                os.symlink(os.path.join(SYSTEM_SERVER_BIN, name), os.path.join(r, "bin", name))
         backend = os.path.join(r, "bin", "backend", "drillpadtest")
         shutil.copyfile(BACKEND, backend)
         os.chmod(backend, 0o700)  # a backend that only root may run is run as root
