@@ -220,6 +220,14 @@ DefaultAuthType Basic
                 raise AssertionError(f"{queue} did not stop:\n{self.log_tail()}")
             time.sleep(0.05)
 
+    def wait_until_idle(self, queue: str):
+        """Until the queue has no job that is not completed."""
+        deadline = time.monotonic() + JOB_TIMEOUT
+        while self.jobs(queue):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{queue} still has jobs:\n{self.log_tail()}")
+            time.sleep(0.05)
+
     def access_log(self) -> str:
         with open(os.path.join(self.root, "log", "access_log"), encoding="utf-8",
                   errors="replace") as f:

@@ -54,12 +54,13 @@ class SpoolerTestCase(unittest.TestCase):
         cls.cups.start()
         cls.addClassCleanup(cls.cups.stop)
 
-    def drillpad(self, printer=None, clock=CLOCK, **env):
+    def drillpad(self, printer=None, **env):
+        """A run at CLOCK, printing to `printer` (None: DRILLPAD_PRINTER unset)."""
         if printer is not None:
             env["DRILLPAD_PRINTER"] = printer
         env = {**CLOCK_ENVIRONMENT, **env}
         return harness.run(["5"], env=self.cups.client_environment(**env), printer_file=False,
-                           clock=clock)
+                           clock=CLOCK)
 
     def assertPrinted(self, run, queue):
         self.assertEqual((run.status, run.stdout, run.stderr), (harness.EXIT_PRINTED, b"", b""),
@@ -88,6 +89,7 @@ class PrintingToQueues(SpoolerTestCase):
         job = self.cups.job_record("raw")
         self.assertEqual(job["title"], "DRILLPAD")
         self.assertEqual(job["format"], "text/plain")  # a raw queue passes it on unchanged
+        self.cups.wait_until_idle("raw")
         self.assertEqual(len(self.cups.jobs("raw", "completed")), 1)
 
     def test_the_default_destination_is_chosen_as_the_spooler_commands_choose_it(self):
