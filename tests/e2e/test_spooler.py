@@ -78,7 +78,7 @@ class PrintingToQueues(SpoolerTestCase):
         super().setUpClass()
         cls.expected_sheet = sheet_from_file()
         for queue in ("raw", "by-uri", "server-default", "by-lpdest", "by-printer",
-                      "by-lpoptions", "by-client-conf"):
+                      "by-lpoptions", "by-client-conf", "without-libcups"):
             cls.cups.add_queue(queue)
         cls.cups.command(["lpadmin", "-d", "server-default"])
 
@@ -144,6 +144,36 @@ class PrintingToQueues(SpoolerTestCase):
                             CUPS_SERVER=nothing_there)
         self.assertPrinted(run, "by-uri")
         self.assertEqual(self.cups.job_record("by-uri")["title"], "DRILLPAD")
+
+    def test_without_libcups_the_spooler_is_unavailable_and_everything_else_still_works(self):
+        library = "/usr/lib/x86_64-linux-gnu/libcups.so.2"
+        if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.exists(library):
+            self.skipTest("hiding libcups needs root, unshare and the library itself")
+
+        def run_without_libcups(args, **env):
+            # In a private mount namespace the library is replaced by an empty file.
+            hide = f"mount --bind /dev/null {library} && exec \"$@\""
+            return subprocess.run(["unshare", "--mount", "sh", "-c", hide, "sh", harness.BINARY,
+                                   *args], env=self.cups.client_environment(**env),
+                                  capture_output=True, stdin=subprocess.DEVNULL, timeout=30,
+                                  check=False)
+
+        with self.subTest("the spooler"):
+            done = run_without_libcups(["5"], DRILLPAD_PRINTER="without-libcups")
+            self.assertEqual((done.stdout, done.returncode),
+                             (report("Device unavailable", FIRST_BYTE), harness.EXIT_ERROR),
+                             done.stderr)
+            self.assertEqual(self.cups.jobs("without-libcups", "all"), [])
+            # The same queue with the library in place takes the sheet.
+            self.assertPrinted(self.drillpad("without-libcups"), "without-libcups")
+        with self.subTest("usage"):
+            done = run_without_libcups(["0"])
+            self.assertEqual((done.stdout, done.returncode), (harness.USAGE, harness.EXIT_USAGE))
+        with self.subTest("a file"), tempfile.TemporaryDirectory() as scratch:
+            sheet = os.path.join(scratch, "sheet.prn")
+            done = run_without_libcups(["1"], DRILLPAD_PRINTER="file:" + sheet)
+            self.assertEqual(done.returncode, harness.EXIT_PRINTED, done.stdout)
+            self.assertEqual(os.path.getsize(sheet), SHEET_SIZE)
 
     def test_a_usage_run_never_talks_to_the_spooler(self):
         before = self.cups.access_log()
@@ -276,9 +306,7 @@ class RefusedTransfer(SpoolerTestCase):
         self.assertRefused(run, "Device unavailable")
 
 
-class WithoutTheLibrary(unittest.TestCase):
-    """libcups is loaded when a spooler destination is opened, and by nothing else."""
-
+class Linking(unittest.TestCase):
     def test_the_program_does_not_link_libcups(self):
         readelf = shutil.which("readelf")
         if readelf is None:
@@ -287,35 +315,6 @@ class WithoutTheLibrary(unittest.TestCase):
                                 check=True).stdout
         self.assertIn("(NEEDED)", needed)
         self.assertNotIn("libcups", needed)
-
-    def test_a_machine_without_libcups_still_prints_elsewhere_and_reports_the_spooler_absent(self):
-        library = "/usr/lib/x86_64-linux-gnu/libcups.so.2"
-        if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.exists(library):
-            self.skipTest("hiding libcups needs root, unshare and the library itself")
-        # In a private mount namespace the library is replaced by an empty file.
-        hide = f"mount --bind /dev/null {library} && exec \"$@\""
-        cases = [
-            ("the spooler", ["5"], {"DRILLPAD_PRINTER": "some-queue"},
-             report("Device unavailable", FIRST_BYTE), harness.EXIT_ERROR),
-            ("usage", ["0"], {}, harness.USAGE, harness.EXIT_USAGE),
-        ]
-        for label, args, env, stdout, status in cases:
-            with self.subTest(label):
-                done = subprocess.run(["unshare", "--mount", "sh", "-c", hide, "sh",
-                                       harness.BINARY, *args],
-                                      env=harness.base_environment(**env), capture_output=True,
-                                      stdin=subprocess.DEVNULL, timeout=30, check=False)
-                self.assertEqual((done.stdout, done.returncode), (stdout, status), done.stderr)
-        with self.subTest("a file"):
-            with tempfile.TemporaryDirectory() as scratch:
-                sheet = os.path.join(scratch, "sheet.prn")
-                done = subprocess.run(["unshare", "--mount", "sh", "-c", hide, "sh",
-                                       harness.BINARY, "1"],
-                                      env=harness.base_environment(DRILLPAD_PRINTER="file:" + sheet),
-                                      capture_output=True, stdin=subprocess.DEVNULL, timeout=30,
-                                      check=False)
-                self.assertEqual(done.returncode, harness.EXIT_PRINTED, done.stdout)
-                self.assertEqual(os.path.getsize(sheet), SHEET_SIZE)
 
 
 if __name__ == "__main__":
