@@ -132,6 +132,13 @@ DefaultAuthType Basic
                 [CUPSD, "-f", "-c", f"{r}/conf/cupsd.conf", "-s", f"{r}/conf/cups-files.conf"],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 start_new_session=True, preexec_fn=_die_with_parent)
+        try:
+            self._wait_until_running()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _wait_until_running(self):
         deadline = time.monotonic() + START_TIMEOUT
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -140,9 +147,8 @@ DefaultAuthType Basic
             if done.returncode == 0 and "is running" in done.stdout:
                 return
             time.sleep(0.1)
-        log = self.log_tail()
-        self.stop()
-        raise RuntimeError(f"the private cupsd did not start on port {self.port}:\n{log}")
+        raise RuntimeError(f"the private cupsd did not start on port {self.port}:\n"
+                           f"{self.log_tail()}")
 
     def stop(self):
         if self.process is not None and self.process.poll() is None:
