@@ -14,7 +14,6 @@ namespace drillpad::runtime::cups {
 struct Http;       // http_t: a connection to a spooler or a printer
 struct Ipp;        // ipp_t: an IPP request or response
 struct Attribute;  // ipp_attribute_t
-struct DestInfo;   // cups_dinfo_t: what a destination supports
 
 struct Option {  // cups_option_t
   char* name;
@@ -43,19 +42,10 @@ struct Library {
   const char* (*cupsServer)();
   int (*ippPort)();
   int (*cupsEncryption)();
+  const char* (*cupsUser)();
   Http* (*httpConnect2)(const char* host, int port, void* address_list, int family, int encryption,
                         int blocking, int msec, int* cancel);
   void (*httpClose)(Http* http);
-  DestInfo* (*cupsCopyDestInfo)(Http* http, Dest* dest);
-  void (*cupsFreeDestInfo)(DestInfo* info);
-  int (*cupsCreateDestJob)(Http* http, Dest* dest, DestInfo* info, int* job_id, const char* title,
-                           int num_options, Option* options);
-  int (*cupsStartDestDocument)(Http* http, Dest* dest, DestInfo* info, int job_id,
-                               const char* document_name, const char* format, int num_options,
-                               Option* options, int last_document);
-  int (*cupsWriteRequestData)(Http* http, const char* buffer, std::size_t length);
-  int (*cupsFinishDestDocument)(Http* http, Dest* dest, DestInfo* info);
-  int (*cupsCancelDestJob)(Http* http, Dest* dest, int job_id);
   int (*cupsLastError)();
   void (*cupsSetPasswordCB2)(PasswordCallback callback, void* user_data);
   Ipp* (*ippNewRequest)(int operation);
@@ -63,7 +53,12 @@ struct Library {
                              const char* language, const char* value);
   Attribute* (*ippAddStrings)(Ipp* ipp, int group, int value_tag, const char* name, int num_values,
                               const char* language, const char* const* values);
+  Attribute* (*ippAddInteger)(Ipp* ipp, int group, int value_tag, const char* name, int value);
+  Attribute* (*ippAddBoolean)(Ipp* ipp, int group, const char* name, char value);
   Ipp* (*cupsDoRequest)(Http* http, Ipp* request, const char* resource);
+  int (*cupsSendRequest)(Http* http, Ipp* request, const char* resource, std::size_t length);
+  int (*cupsWriteRequestData)(Http* http, const char* buffer, std::size_t length);
+  Ipp* (*cupsGetResponse)(Http* http, const char* resource);
   Attribute* (*ippFindAttribute)(Ipp* ipp, const char* name, int value_tag);
   int (*ippGetCount)(Attribute* attribute);
   const char* (*ippGetString)(Attribute* attribute, int element, const char** language);
@@ -73,18 +68,27 @@ struct Library {
 };
 
 // Values of the library's enumerations that the client uses.
+inline constexpr int IPP_OP_CREATE_JOB = 0x0005;
+inline constexpr int IPP_OP_SEND_DOCUMENT = 0x0006;
+inline constexpr int IPP_OP_CANCEL_JOB = 0x0008;
 inline constexpr int IPP_OP_GET_PRINTER_ATTRIBUTES = 0x000B;
 inline constexpr int IPP_TAG_ZERO = 0x00;
 inline constexpr int IPP_TAG_OPERATION = 0x01;
+inline constexpr int IPP_TAG_INTEGER = 0x21;
+inline constexpr int IPP_TAG_NAME = 0x42;
 inline constexpr int IPP_TAG_KEYWORD = 0x44;
 inline constexpr int IPP_TAG_URI = 0x45;
+inline constexpr int IPP_TAG_MIMETYPE = 0x49;
 
 inline constexpr int IPP_STATUS_OK = 0x0000;
 inline constexpr int IPP_STATUS_ERROR_BAD_REQUEST = 0x0400;  // the first error code
 inline constexpr int IPP_STATUS_ERROR_FORBIDDEN = 0x0401;
 inline constexpr int IPP_STATUS_ERROR_NOT_AUTHENTICATED = 0x0402;
 inline constexpr int IPP_STATUS_ERROR_NOT_AUTHORIZED = 0x0403;
+inline constexpr int IPP_STATUS_ERROR_INTERNAL = 0x0500;
 inline constexpr int IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED = 0x1000;
+
+inline constexpr std::size_t LENGTH_VARIABLE = 0;  // a request body of unknown length
 
 inline constexpr int HTTP_STATUS_CONTINUE = 100;
 inline constexpr int HTTP_STATUS_UNAUTHORIZED = 401;

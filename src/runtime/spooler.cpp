@@ -21,7 +21,7 @@ constexpr const char* JOB_TITLE = "DRILLPAD";
 constexpr int CONNECT_TIMEOUT_MS = 30'000;
 // Cancelling is a last courtesy on the way out; it must not hold the end of the program long.
 constexpr int CANCEL_CONNECT_TIMEOUT_MS = 5'000;
-constexpr std::size_t RESOURCE_SIZE = 1024;
+constexpr std::size_t RESOURCE_SIZE = 1024;  // of the resource a printer URI leads to
 
 constexpr std::string_view FORMAT_TEXT = "text/plain";
 constexpr std::string_view FORMAT_RAW = "application/vnd.cups-raw";
@@ -64,21 +64,20 @@ bool bind_all(void* library, cups::Library& lib) {
          bind(library, "cupsConnectDest", lib.cupsConnectDest) &&
          bind(library, "cupsServer", lib.cupsServer) && bind(library, "ippPort", lib.ippPort) &&
          bind(library, "cupsEncryption", lib.cupsEncryption) &&
+         bind(library, "cupsUser", lib.cupsUser) &&
          bind(library, "httpConnect2", lib.httpConnect2) &&
          bind(library, "httpClose", lib.httpClose) &&
-         bind(library, "cupsCopyDestInfo", lib.cupsCopyDestInfo) &&
-         bind(library, "cupsFreeDestInfo", lib.cupsFreeDestInfo) &&
-         bind(library, "cupsCreateDestJob", lib.cupsCreateDestJob) &&
-         bind(library, "cupsStartDestDocument", lib.cupsStartDestDocument) &&
-         bind(library, "cupsWriteRequestData", lib.cupsWriteRequestData) &&
-         bind(library, "cupsFinishDestDocument", lib.cupsFinishDestDocument) &&
-         bind(library, "cupsCancelDestJob", lib.cupsCancelDestJob) &&
          bind(library, "cupsLastError", lib.cupsLastError) &&
          bind(library, "cupsSetPasswordCB2", lib.cupsSetPasswordCB2) &&
          bind(library, "ippNewRequest", lib.ippNewRequest) &&
          bind(library, "ippAddString", lib.ippAddString) &&
          bind(library, "ippAddStrings", lib.ippAddStrings) &&
+         bind(library, "ippAddInteger", lib.ippAddInteger) &&
+         bind(library, "ippAddBoolean", lib.ippAddBoolean) &&
          bind(library, "cupsDoRequest", lib.cupsDoRequest) &&
+         bind(library, "cupsSendRequest", lib.cupsSendRequest) &&
+         bind(library, "cupsWriteRequestData", lib.cupsWriteRequestData) &&
+         bind(library, "cupsGetResponse", lib.cupsGetResponse) &&
          bind(library, "ippFindAttribute", lib.ippFindAttribute) &&
          bind(library, "ippGetCount", lib.ippGetCount) &&
          bind(library, "ippGetString", lib.ippGetString) &&
@@ -122,17 +121,12 @@ struct HttpClose {
   const cups::Library* lib;
   void operator()(cups::Http* http) const { lib->httpClose(http); }
 };
-struct DestInfoFree {
-  const cups::Library* lib;
-  void operator()(cups::DestInfo* info) const { lib->cupsFreeDestInfo(info); }
-};
 struct IppDelete {
   const cups::Library* lib;
   void operator()(cups::Ipp* ipp) const { lib->ippDelete(ipp); }
 };
 using DestPtr = std::unique_ptr<cups::Dest, DestFree>;
 using HttpPtr = std::unique_ptr<cups::Http, HttpClose>;
-using DestInfoPtr = std::unique_ptr<cups::DestInfo, DestInfoFree>;
 using IppPtr = std::unique_ptr<cups::Ipp, IppDelete>;
 
 bool is_ipp_error(int ipp_status) {
@@ -150,22 +144,62 @@ DeviceStatus status_for_http_error(int http_status, DeviceStatus otherwise) {
   }
 }
 
-// A connection for the destination's requests: to the printer itself for a printer URI, to the
-// spooler otherwise. The spooler is reached under the name the client configuration gives it, not
-// the one in its queue's URI, so that the library knows the connection for the spooler's own.
-HttpPtr connect(const cups::Library& lib, cups::Dest* dest, bool by_uri, int timeout_ms,
-                std::array<char, RESOURCE_SIZE>& resource) {
-  cups::Http* http = nullptr;
-  if (by_uri) {
-    http = lib.cupsConnectDest(dest, cups::DEST_FLAGS_DEVICE, timeout_ms, nullptr, resource.data(),
-                               resource.size(), nullptr, nullptr);
-  } else {
-    http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, cups::ADDRESS_FAMILY_ANY,
-                            lib.cupsEncryption(), 1, timeout_ms, nullptr);
-    resource[0] = '/';
-    resource[1] = '\0';
+// The path of a URI: "ipp://host:631/printers/x" gives "/printers/x".
+std::string path_of(std::string_view uri) {
+  const std::size_t authority = uri.find("://");
+  if (authority == std::string_view::npos) {
+    return "/";
   }
-  return HttpPtr(http, HttpClose{&lib});
+  const std::size_t path = uri.find('/', authority + 3);
+  return path == std::string_view::npos ? std::string("/") : std::string(uri.substr(path));
+}
+
+// Where the requests about one destination go. Every request names the destination by its
+// printer URI and is posted to the resource over the connection.
+struct Endpoint {
+  std::string printer_uri;  // the spooler's URI of its queue, or the printer URI given
+  std::string resource;
+  HttpPtr http;
+};
+
+// A connection to the printer itself for a printer URI, to the spooler otherwise. Each request
+// is made here, over a connection of our own, so that the library never puts a queue of its own
+// making between the sheet and the printer.
+HttpPtr connect(const cups::Library& lib, cups::Dest* dest, bool by_uri, int timeout_ms) {
+  if (by_uri) {
+    std::array<char, RESOURCE_SIZE> resource{};
+    return HttpPtr(lib.cupsConnectDest(dest, cups::DEST_FLAGS_DEVICE, timeout_ms, nullptr,
+                                       resource.data(), resource.size(), nullptr, nullptr),
+                   HttpClose{&lib});
+  }
+  return HttpPtr(
+      lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, cups::ADDRESS_FAMILY_ANY,
+                       lib.cupsEncryption(), 1, timeout_ms, nullptr),
+      HttpClose{&lib});
+}
+
+// A request about the destination, from this user.
+IppPtr new_request(const cups::Library& lib, int operation, const Endpoint& endpoint) {
+  IppPtr request(lib.ippNewRequest(operation), IppDelete{&lib});
+  lib.ippAddString(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_URI, "printer-uri",
+                   nullptr, endpoint.printer_uri.c_str());
+  lib.ippAddString(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_NAME,
+                   "requesting-user-name", nullptr, lib.cupsUser());
+  return request;
+}
+
+// Sends `request` and returns the response; `ipp_status` is its status, or the failure's.
+IppPtr send_request(const cups::Library& lib, const Endpoint& endpoint, IppPtr request,
+                    int& ipp_status) {
+  // The library frees the request.
+  IppPtr response(
+      lib.cupsDoRequest(endpoint.http.get(), request.release(), endpoint.resource.c_str()),
+      IppDelete{&lib});
+  ipp_status = lib.cupsLastError();
+  if (response == nullptr && !is_ipp_error(ipp_status)) {
+    ipp_status = cups::IPP_STATUS_ERROR_INTERNAL;
+  }
+  return response;
 }
 
 // What the destination says about itself before a job is made.
@@ -186,84 +220,108 @@ std::vector<std::string> strings_of(const cups::Library& lib, cups::Attribute* a
   return values;
 }
 
-// The URI by which requests name the destination: the spooler's URI of its queue, or the printer
-// URI the destination was made from.
-const char* uri_of(const cups::Library& lib, cups::Dest* dest, bool by_uri) {
-  return lib.cupsGetOption(by_uri ? "device-uri" : "printer-uri-supported", dest->num_options,
-                           dest->options);
-}
-
-DestinationReport ask_destination(const cups::Library& lib, cups::Http* http, cups::Dest* dest,
-                                  bool by_uri, const char* resource) {
-  DestinationReport report;
-  const char* uri = uri_of(lib, dest, by_uri);
-  if (uri == nullptr) {
-    return report;
-  }
+DestinationReport ask_destination(const cups::Library& lib, const Endpoint& endpoint) {
   static constexpr std::array<const char*, 4> WANTED = {"printer-state", "printer-state-reasons",
                                                         "printer-is-accepting-jobs",
                                                         "document-format-supported"};
-  cups::Ipp* request = lib.ippNewRequest(cups::IPP_OP_GET_PRINTER_ATTRIBUTES);
-  lib.ippAddString(request, cups::IPP_TAG_OPERATION, cups::IPP_TAG_URI, "printer-uri", nullptr,
-                   uri);
-  lib.ippAddStrings(request, cups::IPP_TAG_OPERATION, cups::IPP_TAG_KEYWORD, "requested-attributes",
-                    static_cast<int>(WANTED.size()), nullptr, WANTED.data());
-  const IppPtr response(lib.cupsDoRequest(http, request, resource), IppDelete{&lib});  // frees it
-  const int ipp_status = lib.cupsLastError();
-  if (response == nullptr || is_ipp_error(ipp_status)) {
+  IppPtr request = new_request(lib, cups::IPP_OP_GET_PRINTER_ATTRIBUTES, endpoint);
+  lib.ippAddStrings(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_KEYWORD,
+                    "requested-attributes", static_cast<int>(WANTED.size()), nullptr,
+                    WANTED.data());
+  int ipp_status = 0;
+  const IppPtr response = send_request(lib, endpoint, std::move(request), ipp_status);
+  DestinationReport report;
+  if (is_ipp_error(ipp_status)) {
     report.status = status_for_ipp_error(ipp_status, DeviceStatus::unavailable);
     return report;
   }
   report.status = DeviceStatus::ok;
+  cups::Ipp* attributes = response.get();
   if (cups::Attribute* state =
-          lib.ippFindAttribute(response.get(), "printer-state", cups::IPP_TAG_ZERO)) {
+          lib.ippFindAttribute(attributes, "printer-state", cups::IPP_TAG_ZERO)) {
     report.printer.state = lib.ippGetInteger(state, 0);
   }
   report.printer.reasons = strings_of(
-      lib, lib.ippFindAttribute(response.get(), "printer-state-reasons", cups::IPP_TAG_ZERO));
+      lib, lib.ippFindAttribute(attributes, "printer-state-reasons", cups::IPP_TAG_ZERO));
   if (cups::Attribute* accepting =
-          lib.ippFindAttribute(response.get(), "printer-is-accepting-jobs", cups::IPP_TAG_ZERO)) {
+          lib.ippFindAttribute(attributes, "printer-is-accepting-jobs", cups::IPP_TAG_ZERO)) {
     report.printer.accepting_jobs = lib.ippGetBoolean(accepting, 0) != 0;
   }
   report.formats = strings_of(
-      lib, lib.ippFindAttribute(response.get(), "document-format-supported", cups::IPP_TAG_ZERO));
+      lib, lib.ippFindAttribute(attributes, "document-format-supported", cups::IPP_TAG_ZERO));
   return report;
+}
+
+// Create-Job: the job's id, or 0 with `status` set.
+int create_job(const cups::Library& lib, const Endpoint& endpoint, DeviceStatus& status) {
+  IppPtr request = new_request(lib, cups::IPP_OP_CREATE_JOB, endpoint);
+  lib.ippAddString(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_NAME, "job-name", nullptr,
+                   JOB_TITLE);
+  int ipp_status = 0;
+  const IppPtr response = send_request(lib, endpoint, std::move(request), ipp_status);
+  cups::Attribute* job_id =
+      is_ipp_error(ipp_status)
+          ? nullptr
+          : lib.ippFindAttribute(response.get(), "job-id", cups::IPP_TAG_INTEGER);
+  if (job_id == nullptr || lib.ippGetInteger(job_id, 0) <= 0) {
+    status = status_for_ipp_error(ipp_status, DeviceStatus::unavailable);
+    return 0;
+  }
+  return lib.ippGetInteger(job_id, 0);
+}
+
+// Send-Document, the job's only and last document; its bytes follow as the request's body.
+DeviceStatus start_document(const cups::Library& lib, const Endpoint& endpoint, int job_id,
+                            const std::string& format) {
+  IppPtr request = new_request(lib, cups::IPP_OP_SEND_DOCUMENT, endpoint);
+  lib.ippAddInteger(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_INTEGER, "job-id",
+                    job_id);
+  lib.ippAddString(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_NAME, "document-name",
+                   nullptr, JOB_TITLE);
+  lib.ippAddString(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_MIMETYPE,
+                   "document-format", nullptr, format.c_str());
+  lib.ippAddBoolean(request.get(), cups::IPP_TAG_OPERATION, "last-document", 1);
+  const int http_status = lib.cupsSendRequest(endpoint.http.get(), request.get(),
+                                              endpoint.resource.c_str(), cups::LENGTH_VARIABLE);
+  return http_status == cups::HTTP_STATUS_CONTINUE
+             ? DeviceStatus::ok
+             : status_for_http_error(http_status, DeviceStatus::io_error);
 }
 
 // One job with one document, open for the sheet's bytes.
 class SpoolerJob final : public PrinterDevice {
  public:
-  SpoolerJob(const cups::Library& lib, DestPtr dest, bool by_uri, HttpPtr http, DestInfoPtr info,
-             int job_id)
+  SpoolerJob(const cups::Library& lib, DestPtr dest, bool by_uri, Endpoint endpoint, int job_id)
       : lib_(lib),
         dest_(std::move(dest)),
         by_uri_(by_uri),
-        http_(std::move(http)),
-        info_(std::move(info)),
+        endpoint_(std::move(endpoint)),
         job_id_(job_id) {}
   ~SpoolerJob() override { cancel(); }
   SpoolerJob(const SpoolerJob&) = delete;
   SpoolerJob& operator=(const SpoolerJob&) = delete;
 
   DeviceStatus write_byte(std::uint8_t byte) override {
-    if (http_ == nullptr || job_id_ == 0) {
+    if (endpoint_.http == nullptr || job_id_ == 0) {
       return DeviceStatus::io_error;
     }
     // One byte per call: what the library does with it is its own affair, we keep nothing back.
     const char data = static_cast<char>(byte);
-    const int http_status = lib_.cupsWriteRequestData(http_.get(), &data, 1);
+    const int http_status = lib_.cupsWriteRequestData(endpoint_.http.get(), &data, 1);
     handle_pending_interrupt();
     return http_status == cups::HTTP_STATUS_CONTINUE ? DeviceStatus::ok : DeviceStatus::io_error;
   }
 
   DeviceStatus finish() override {
-    if (http_ == nullptr || job_id_ == 0) {
+    if (endpoint_.http == nullptr || job_id_ == 0) {
       return DeviceStatus::io_error;
     }
-    const int ipp_status = lib_.cupsFinishDestDocument(http_.get(), dest_.get(), info_.get());
-    if (!is_ipp_error(ipp_status)) {
+    const IppPtr response(lib_.cupsGetResponse(endpoint_.http.get(), endpoint_.resource.c_str()),
+                          IppDelete{&lib_});
+    const int ipp_status = lib_.cupsLastError();
+    if (response != nullptr && !is_ipp_error(ipp_status)) {
       job_id_ = 0;  // accepted: the spooler prints it from here on
-      http_.reset();
+      endpoint_.http.reset();
       handle_pending_interrupt();
       return DeviceStatus::ok;
     }
@@ -283,19 +341,22 @@ class SpoolerJob final : public PrinterDevice {
       return;
     }
     const int job_id = std::exchange(job_id_, 0);
-    http_.reset();
-    std::array<char, RESOURCE_SIZE> resource{};
-    const HttpPtr http = connect(lib_, dest_.get(), by_uri_, CANCEL_CONNECT_TIMEOUT_MS, resource);
-    if (http != nullptr) {
-      lib_.cupsCancelDestJob(http.get(), dest_.get(), job_id);
+    endpoint_.http = connect(lib_, dest_.get(), by_uri_, CANCEL_CONNECT_TIMEOUT_MS);
+    if (endpoint_.http == nullptr) {
+      return;
     }
+    IppPtr request = new_request(lib_, cups::IPP_OP_CANCEL_JOB, endpoint_);
+    lib_.ippAddInteger(request.get(), cups::IPP_TAG_OPERATION, cups::IPP_TAG_INTEGER, "job-id",
+                       job_id);
+    int ipp_status = 0;
+    send_request(lib_, endpoint_, std::move(request), ipp_status);
+    endpoint_.http.reset();
   }
 
   const cups::Library& lib_;
   DestPtr dest_;
   bool by_uri_;
-  HttpPtr http_;
-  DestInfoPtr info_;
+  Endpoint endpoint_;
   int job_id_;
 };
 
@@ -381,17 +442,20 @@ PrinterOpenResult open_spooler(const std::string& destination) {
   if (dest == nullptr) {
     return {status_for_ipp_error(lib.cupsLastError(), DeviceStatus::unavailable), nullptr};
   }
-
-  std::array<char, RESOURCE_SIZE> resource{};
-  HttpPtr http = connect(lib, dest.get(), by_uri, CONNECT_TIMEOUT_MS, resource);
+  const char* printer_uri = lib.cupsGetOption(by_uri ? "device-uri" : "printer-uri-supported",
+                                              dest->num_options, dest->options);
+  if (printer_uri == nullptr) {
+    return {DeviceStatus::unavailable, nullptr};
+  }
+  Endpoint endpoint{printer_uri, path_of(printer_uri),
+                    connect(lib, dest.get(), by_uri, CONNECT_TIMEOUT_MS)};
   handle_pending_interrupt();
-  if (http == nullptr) {
+  if (endpoint.http == nullptr) {
     return {status_for_ipp_error(lib.cupsLastError(), DeviceStatus::unavailable), nullptr};
   }
 
-  const DestinationReport report =
-      ask_destination(lib, http.get(), dest.get(), by_uri, resource.data());
-  handle_pending_interrupt();
+  const DestinationReport report = ask_destination(lib, endpoint);
+  handle_pending_interrupt();  // the last moment at which no job exists yet
   if (report.status != DeviceStatus::ok) {
     return {report.status, nullptr};
   }
@@ -404,27 +468,18 @@ PrinterOpenResult open_spooler(const std::string& destination) {
     return {DeviceStatus::unavailable, nullptr};  // it cannot print a text sheet
   }
 
-  DestInfoPtr info(lib.cupsCopyDestInfo(http.get(), dest.get()), DestInfoFree{&lib});
-  handle_pending_interrupt();  // the last moment at which no job exists yet
-  if (info == nullptr) {
-    return {status_for_ipp_error(lib.cupsLastError(), DeviceStatus::unavailable), nullptr};
-  }
-
-  int job_id = 0;
-  const int created =
-      lib.cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, JOB_TITLE, 0, nullptr);
-  if (is_ipp_error(created) || job_id <= 0) {
-    return {status_for_ipp_error(created, DeviceStatus::unavailable), nullptr};
+  DeviceStatus refused = DeviceStatus::unavailable;
+  const int job_id = create_job(lib, endpoint, refused);
+  if (job_id == 0) {
+    return {refused, nullptr};
   }
   // From here on the job is owned by `job`: any way out cancels it until it is accepted.
-  const std::string format_name(*format);
-  const int started = lib.cupsStartDestDocument(http.get(), dest.get(), info.get(), job_id,
-                                                JOB_TITLE, format_name.c_str(), 0, nullptr, 1);
-  auto job = std::make_unique<SpoolerJob>(lib, std::move(dest), by_uri, std::move(http),
-                                          std::move(info), job_id);
-  if (started != cups::HTTP_STATUS_CONTINUE) {
+  const DeviceStatus started = start_document(lib, endpoint, job_id, std::string(*format));
+  auto job =
+      std::make_unique<SpoolerJob>(lib, std::move(dest), by_uri, std::move(endpoint), job_id);
+  if (started != DeviceStatus::ok) {
     job->abandon();
-    return {status_for_http_error(started, DeviceStatus::io_error), nullptr};
+    return {started, nullptr};
   }
   return {DeviceStatus::ok, std::move(job)};
 }

@@ -292,14 +292,19 @@ class RefusedTransfer(SpoolerTestCase):
     extra_configuration = "LimitRequestBody 2048"
 
     def test_a_refused_document_is_an_io_error_and_its_job_is_cancelled(self):
-        self.cups.add_queue("small")
-        run = self.drillpad("small")
-        self.assertRefused(run, "Device I/O error", END)
-        log = self.cups.access_log()
-        self.assertIn("Create-Job successful-ok", log)
-        self.assertIn("Cancel-Job successful-ok", log)
-        self.assertEqual(self.cups.jobs("small"), [])  # nothing left waiting to print
-        self.assertFalse(os.path.exists(self.cups.output_path("small")))
+        uri = f"ipp://127.0.0.1:{self.cups.port}/printers/small-by-uri"
+        for queue, printer in (("small", "small"), ("small-by-uri", uri)):
+            with self.subTest(printer):
+                self.cups.add_queue(queue)
+                before = self.cups.access_log()
+                run = self.drillpad(printer)
+                self.assertRefused(run, "Device I/O error", END)
+                log = self.cups.access_log()[len(before):]
+                self.assertIn("Create-Job successful-ok", log)
+                self.assertIn("Cancel-Job successful-ok", log)
+                self.assertEqual(self.cups.jobs(queue), [])  # nothing left waiting to print
+                self.assertEqual(len(self.cups.jobs(queue, "completed")), 1)
+                self.assertFalse(os.path.exists(self.cups.output_path(queue)))
 
     def test_without_any_default_destination_the_first_byte_is_refused(self):
         run = self.drillpad()
