@@ -21,7 +21,7 @@ constexpr const char* JOB_TITLE = "DRILLPAD";
 constexpr int CONNECT_TIMEOUT_MS = 30'000;
 // Cancelling is a last courtesy on the way out; it must not hold the end of the program long.
 constexpr int CANCEL_CONNECT_TIMEOUT_MS = 5'000;
-constexpr std::size_t RESOURCE_SIZE = 1024;  // of the resource a printer URI leads to
+constexpr std::size_t RESOURCE_SIZE = 1024;  // room for the resource path cupsConnectDest reports
 
 constexpr std::string_view FORMAT_TEXT = "text/plain";
 constexpr std::string_view FORMAT_RAW = "application/vnd.cups-raw";
