@@ -35,13 +35,11 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 bool is_printer_uri(std::string_view destination) {
-  for (const std::string_view scheme : {std::string_view("ipp://"), std::string_view("ipps://")}) {
-    if (destination.size() > scheme.size() &&
-        equal_ignoring_case(destination.substr(0, scheme.size()), scheme)) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<std::string_view, 2> SCHEMES = {"ipp://", "ipps://"};
+  return std::any_of(SCHEMES.begin(), SCHEMES.end(), [destination](std::string_view scheme) {
+    return destination.size() > scheme.size() &&
+           equal_ignoring_case(destination.substr(0, scheme.size()), scheme);
+  });
 }
 
 // --- The library, loaded once, at the first spooler destination.
