@@ -42,9 +42,12 @@ class InterruptWhilePrinting(unittest.TestCase):
             env = harness.base_environment(DRILLPAD_PRINTER=printer)
             process = subprocess.Popen([harness.BINARY, "3"], env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            self.assertIsNone(process.poll(), "the program should be blocked on the printer")
+            deadline = time.monotonic() + 10
+            while termios.tcgetattr(slave) == before and time.monotonic() < deadline:
+                time.sleep(0.05)  # until the program has opened the printer
             self.assertNotEqual(termios.tcgetattr(slave), before, "the printer is in raw mode")
+            time.sleep(0.3)
+            self.assertIsNone(process.poll(), "the program should be blocked on the printer")
             process.send_signal(signal.SIGINT)
             status = process.wait(timeout=10)
             process.stdout.close()
