@@ -17,7 +17,6 @@ import harness
 
 CLOCK = "12:00:00.00"
 SHEET_SIZE = 3363
-STOP, START = b"\x13", b"\x11"  # XOFF and XON: the terminal's own flow control
 
 
 class TerminalPrinter(unittest.TestCase):
@@ -45,6 +44,14 @@ class TerminalPrinter(unittest.TestCase):
             process.kill()
         process.communicate()
 
+    def stop_output(self):
+        # The terminal's own flow control, as XOFF sets it; tcflow does so before it returns,
+        # where an XOFF typed on the master takes effect only when the input is processed.
+        termios.tcflow(self.slave, termios.TCOOFF)
+
+    def start_output(self):
+        termios.tcflow(self.slave, termios.TCOON)
+
     def read_for(self, seconds: float):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
@@ -71,18 +78,18 @@ class TerminalPrinter(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(self.slave), before)
 
     def test_a_printer_held_by_flow_control_is_waited_for(self):
-        os.write(self.master, STOP)
+        self.stop_output()
         process = self.start()
         self.read_for(0.5)
         self.assertIsNone(process.poll(), "the program must wait while output is stopped")
         self.assertEqual(self.received, b"")
-        os.write(self.master, START)
+        self.start_output()
         self.assertEqual(self.read_until_exit(process), harness.EXIT_PRINTED)
         self.assertEqual(self.received, self.sheet)
 
     def test_an_interrupt_while_waiting_gives_the_terminal_settings_back(self):
         before = termios.tcgetattr(self.slave)
-        os.write(self.master, STOP)
+        self.stop_output()
         process = self.start()
         self.read_for(0.5)
         self.assertIsNone(process.poll())
@@ -90,7 +97,7 @@ class TerminalPrinter(unittest.TestCase):
         self.assertEqual(process.wait(timeout=10), -signal.SIGINT)
         self.assertEqual(process.stdout.read(), b"")
         self.assertEqual(termios.tcgetattr(self.slave), before)
-        os.write(self.master, START)
+        self.start_output()
         self.read_for(0.2)
         self.assertEqual(self.received, b"", "nothing was handed over while output was stopped")
 
